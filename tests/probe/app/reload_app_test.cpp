@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/logging.h"
 #include "probe/app/probe_app.h"
 #include "probe/client/websocket_client.h"
 #include "probe/host/device_centre.h"
@@ -170,6 +171,7 @@ TEST_F(ReloadedApp, ChangesNothingWhenAnythingIsWrong) {
   other.server.token = "another-token-long-enough";
   other.snmp.devices.clear();
   other.log_level = log::Level::kError;
+  other.log_levels = {{"of the plug-in", log::Level::kDebug}};
   other.server.tls_certificate = other.server.tls_key = "/no/such/file";
   EXPECT_THROW(app->Reload(other), std::runtime_error);
 
@@ -178,6 +180,8 @@ TEST_F(ReloadedApp, ChangesNothingWhenAnythingIsWrong) {
   EXPECT_THAT(Get("/api/status", "Authorization: Bearer former-token-long-enough\r\n"), StartsWith("HTTP/1.1 200"));
   log::Info("still written");
   EXPECT_THAT(log.Texts(log::Level::kInfo, "still written"), SizeIs(1));
+  pel_log_error(1, "a line of the plug-in");
+  EXPECT_THAT(log.Texts(log::Level::kError, "a line of the plug-in"), SizeIs(1)) << "its level stays";
 }
 
 TEST_F(ReloadedApp, RefusesTheSessionOfAFormerToken) {
